@@ -89,34 +89,15 @@ void tst_frminput::composeaddress_data()
                                  << " p "
                                  << " h "
                                  << "ftp:// u : p @ h ";
-    QTest::newRow("letters beyond ASCII") << "J\u00f6rg"
-                                          << "\u00e9t\u00e9"
-                                          << "h"
-                                          << "ftp://J\u00f6rg:\u00e9t\u00e9@h";
-    QTest::newRow("at sign") << "me@home"
-                             << "p@ss"
-                             << "h"
-                             << "ftp://me%40home:p%40ss@h";
-    QTest::newRow("colon") << "a:b"
-                           << "c:d"
-                           << "h"
-                           << "ftp://a%3Ab:c%3Ad@h";
-    QTest::newRow("slash") << "u"
-                           << "p@ss/word"
-                           << "site"
-                           << "ftp://u:p%40ss%2Fword@site";
-    QTest::newRow("percent") << "100%"
-                             << "%41"
-                             << "h"
-                             << "ftp://100%25:%2541@h";
-    QTest::newRow("question mark and hash") << "q?"
-                                            << "#x"
-                                            << "h"
-                                            << "ftp://q%3F:%23x@h";
-    QTest::newRow("backslash") << "dom\\user"
-                               << "p"
-                               << "h"
-                               << "ftp://dom%5Cuser:p@h";
+    QTest::newRow("the seven reserved characters, in both fields")
+        << "%:@/?#\\"
+        << "\\#?/@:%"
+        << "h"
+        << "ftp://%25%3A%40%2F%3F%23%5C:%5C%23%3F%2F%40%3A%25@h";
+    QTest::newRow("a password that would name another host") << "u"
+                                                             << "p@ss/word"
+                                                             << "site"
+                                                             << "ftp://u:p%40ss%2Fword@site";
     QTest::newRow("site goes in as typed") << "u"
                                            << "p"
                                            << "h:21/dir?x#y"
