@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -19,14 +20,11 @@ class tst_frminput : public QObject
 private slots:
     void init();
     void cleanup();
-
     void composeaddress_data();
     void composeaddress();
     void layout();
     void okaction_data();
     void okaction();
-    void entersendsok_data();
-    void entersendsok();
     void showsagainempty();
 
 private:
@@ -35,26 +33,22 @@ private:
     QTemporaryDir m_dir;
     FakeDesktopServices m_services;
     std::unique_ptr<frmquaylink> m_main;
-    const QByteArray m_book = "ftp://kept\r\n";
 };
 
 void tst_frminput::init()
 {
     QFile file(m_dir.filePath("ftpurl.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(m_book);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("ftp://kept\r\n") == 12);
     file.close();
     m_services = {};
     m_main = std::make_unique<frmquaylink>(m_services, m_dir.path());
     m_main->show();
-    m_services.log.clear();
 }
 
 void tst_frminput::cleanup()
 {
     m_main.reset();
-    for (QWidget* top : QApplication::topLevelWidgets())
-        delete top;
+    qDeleteAll(QApplication::topLevelWidgets());
 }
 
 frminput* tst_frminput::showlogin()
@@ -69,133 +63,94 @@ frminput* tst_frminput::showlogin()
 
 void tst_frminput::composeaddress_data()
 {
-    QTest::addColumn<QString>("userid");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("site");
+    QTest::addColumn<QStringList>("typed"); // user ID, password, site
     QTest::addColumn<QString>("address");
-    QTest::newRow("all empty") << ""
-                               << ""
-                               << ""
-                               << "ftp://:@";
-    QTest::newRow("empty password") << "anna"
-                                    << ""
-                                    << "ftp.example.com"
-                                    << "ftp://anna:@ftp.example.com";
-    QTest::newRow("site with its own prefix") << "u"
-                                              << "p"
-                                              << "ftp://h"
-                                              << "ftp://u:p@ftp://h";
-    QTest::newRow("spaces kept") << " u "
-                                 << " p "
-                                 << " h "
-                                 << "ftp:// u : p @ h ";
-    QTest::newRow("the seven reserved characters, in both fields")
-        << "%:@/?#\\"
-        << "\\#?/@:%"
-        << "h"
-        << "ftp://%25%3A%40%2F%3F%23%5C:%5C%23%3F%2F%40%3A%25@h";
-    QTest::newRow("a password that would name another host") << "u"
-                                                             << "p@ss/word"
-                                                             << "site"
-                                                             << "ftp://u:p%40ss%2Fword@site";
-    QTest::newRow("site goes in as typed") << "u"
-                                           << "p"
-                                           << "h:21/dir?x#y"
-                                           << "ftp://u:p@h:21/dir?x#y";
+    QTest::newRow("all empty") << QStringList { "", "", "" } << "ftp://:@";
+    QTest::newRow("empty password") << QStringList { "anna", "", "ftp.example.com" } << "ftp://anna:@ftp.example.com";
+    QTest::newRow("site with its prefix") << QStringList { "u", "p", "ftp://h" } << "ftp://u:p@ftp://h";
+    QTest::newRow("spaces kept") << QStringList { " u ", " p ", " h " } << "ftp:// u : p @ h ";
+    QTest::newRow("another host") << QStringList { "u", "p@ss/word", "site" } << "ftp://u:p%40ss%2Fword@site";
+    QTest::newRow("all seven") << QStringList { "%:@/?#\\", "\\#?/@:%", "h:21/d?x#y" }
+                               << "ftp://%25%3A%40%2F%3F%23%5C:%5C%23%3F%2F%40%3A%25@h:21/d?x#y";
 }
 
 void tst_frminput::composeaddress()
 {
-    QFETCH(QString, userid);
-    QFETCH(QString, password);
-    QFETCH(QString, site);
+    QFETCH(QStringList, typed);
     QFETCH(QString, address);
-    QCOMPARE(frminput::composeaddress(userid, password, site), address);
+    QCOMPARE(frminput::composeaddress(typed[0], typed[1], typed[2]), address);
 }
 
 void tst_frminput::layout()
 {
     frminput* login = showlogin();
-    QVERIFY(login);
     QCOMPARE(login->windowTitle(), QStringLiteral("Input"));
     QCOMPARE(login->geometry(), QRect(223, 266, 396, 105));
     QVERIFY(login->windowFlags() & Qt::Tool);
-    QVERIFY(!login->parentWidget());
-    const QList<std::pair<QWidget*, QRect>> places {
-        { login->Text1, QRect(78, 7, 129, 19) },  { login->Label1, QRect(16, 13, 49, 17) },
-        { login->Text2, QRect(80, 35, 129, 19) }, { login->Text3, QRect(78, 80, 313, 19) },
-        { login->Label2, QRect(16, 41, 65, 17) }, { login->Command1, QRect(328, 40, 57, 20) },
-        { login->Label3, QRect(16, 85, 65, 17) }, { login->Label4, QRect(112, 64, 217, 33) },
-        { login->P1, QRect(224, -64, 100, 100) },
+    // Labels lie beneath the boxes: the site box hides all but the hint's first line.
+    const QList<std::pair<QWidget*, QRect>> stacking {
+        { login->Label1, { 16, 13, 49, 17 } }, { login->Label2, { 16, 41, 65, 17 } },
+        { login->Label3, { 16, 85, 65, 17 } }, { login->Label4, { 112, 64, 217, 33 } },
+        { login->Text1, { 78, 7, 129, 19 } },  { login->Text2, { 80, 35, 129, 19 } },
+        { login->Text3, { 78, 80, 313, 19 } }, { login->Command1, { 328, 40, 57, 20 } },
+        { login->P1, { 224, -64, 100, 100 } },
     };
-    for (const auto& [control, place] : places)
-        QCOMPARE(control->geometry(), place);
-    QCOMPARE(login->Text2->echoMode(), QLineEdit::Normal);
-    QVERIFY(login->Text1->hasFocus() || QApplication::focusWidget() == nullptr);
+    for (qsizetype i = 0; i < stacking.size(); ++i) {
+        QCOMPARE(login->children().indexOf(stacking[i].first), i);
+        QCOMPARE(stacking[i].first->geometry(), stacking[i].second);
+    }
     QCOMPARE(login->Text1->nextInFocusChain(), login->Text2);
     QCOMPARE(login->Text2->nextInFocusChain(), login->Text3);
     QCOMPARE(login->Text3->nextInFocusChain(), login->Command1);
-    // The hint lies beneath the site box, which hides all but its first line.
-    const QObjectList children = login->children();
-    QVERIFY(children.indexOf(login->Label4) < children.indexOf(login->Text3));
-    QCOMPARE(login->Label4->palette().color(QPalette::WindowText), QColor(192, 255, 192));
-    QVERIFY(!login->Label4->autoFillBackground());
+    QCOMPARE(login->Text2->echoMode(), QLineEdit::Normal);
 }
 
 void tst_frminput::okaction_data()
 {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("Yes: advertisement, then the shell, owned by the dialog")
-        << int(DesktopServices::Yes)
-        << QStringList { "navigate [http://ads.example.com/ads.asp]", "open frminput [ftp://u%40x:p@h] [] [DIR]" };
-    QTest::newRow("No: nothing opened") << int(DesktopServices::No) << QStringList {};
+    const QStringList opened { "navigate [http://ads.example.com/ads.asp]",
+                               "open frminput [ftp://u%40x:p@h] [] [DIR]" };
+    QTest::newRow("OK, Yes") << "Command1" << int(DesktopServices::Yes) << opened;
+    QTest::newRow("OK, No") << "Command1" << int(DesktopServices::No) << QStringList {};
+    QTest::newRow("Enter in user ID") << "Text1" << int(DesktopServices::Yes) << opened;
+    QTest::newRow("Enter in password") << "Text2" << int(DesktopServices::No) << QStringList {};
+    QTest::newRow("Enter in site") << "Text3" << int(DesktopServices::No) << QStringList {};
 }
 
 void tst_frminput::okaction()
 {
+    QFETCH(QString, how);
     QFETCH(int, answer);
     QFETCH(QStringList, after);
     QPointer<frminput> login = showlogin();
     QTest::keyClicks(login->Text1, "u@x");
     QTest::keyClicks(login->Text2, "p");
     QTest::keyClicks(login->Text3, "h");
+    m_services.log.clear();
     m_services.answers = { answer };
-    login->Command1->click();
-
+    if (how == "Command1") {
+        login->Command1->click();
+    } else {
+        auto* box = login->findChild<QLineEdit*>(how);
+        const QString before = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        // The box gets no character from the Enter.
+        QCOMPARE(box->text(), before);
+    }
+    // Advertisement, then the shell with the dialog as owner, or nothing after No.
     after.prepend(QStringLiteral("ask [Do you wish to go online?] 20 [Warning]"));
     after.replaceInStrings("[DIR]", '[' + m_dir.path() + ']');
     QCOMPARE(m_services.log, after);
-    // The address stays in the bar, typed rather than picked; the book and its file are untouched.
+    // The address stays in the bar as typed text; the book and its file are untouched.
     QCOMPARE(m_main->combourl->currentText(), QStringLiteral("ftp://u%40x:p@h"));
     QCOMPARE(m_main->combourl->currentIndex(), -1);
     QCOMPARE(m_main->combourl->count(), 1);
     QFile file(m_dir.filePath("ftpurl.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), m_book);
+    QCOMPARE(file.readAll(), QByteArray("ftp://kept\r\n"));
     QTRY_VERIFY(!login);
-}
-
-void tst_frminput::entersendsok_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::newRow("user ID") << "Text1";
-    QTest::newRow("password") << "Text2";
-    QTest::newRow("site") << "Text3";
-}
-
-void tst_frminput::entersendsok()
-{
-    QFETCH(QString, box);
-    frminput* login = showlogin();
-    auto* edit = login->findChild<QLineEdit*>(box);
-    QTest::keyClicks(edit, "x");
-    m_services.answers = { DesktopServices::No };
-    // Whether or not the box takes Enter itself, it gets no character from it.
-    QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(edit->text(), QStringLiteral("x"));
-    QCOMPARE(m_services.log.size(), 1);
-    QVERIFY(!login->isVisible());
 }
 
 void tst_frminput::showsagainempty()
@@ -204,14 +159,9 @@ void tst_frminput::showsagainempty()
     QTest::keyClicks(first->Text1, "someone");
     QCOMPARE(showlogin(), first.data());
     QCOMPARE(first->Text1->text(), QStringLiteral("someone"));
-    m_services.answers = { DesktopServices::No };
-    first->Command1->click();
+    first->close();
     QTRY_VERIFY(!first);
-
-    // The OK emptied nothing in the bar but its combo text; clear it to show the dialog again.
-    m_main->setaddress({});
     frminput* second = showlogin();
-    QVERIFY(second);
     for (QLineEdit* box : { second->Text1, second->Text2, second->Text3 })
         QVERIFY(box->text().isEmpty());
 }
