@@ -10,12 +10,16 @@
              --install puts the program where `cmake --install` does instead of copying it.
              --sandbox leaves the engine's sandbox on: run as root, the engine cannot start,
              and the pane must stay blank while the bar goes on opening sites.
+  filemanager  on a GNOME-style session with no ftp:// handler, "Go" hands the address to the
+             file manager on a private session bus (a stand-in that records ShowFolders);
+             once a handler is registered, the handler gets the address instead.
 
 Exit status 77 means skipped (no browser-pane plugin was built).
 """
 
 import argparse
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -241,6 +245,59 @@ def shellopen(args, workdir, session):
         raise Failure("the program ended")
 
 
+# A stand-in file manager: owns the file manager's name on the session bus and appends each
+# ShowFolders call's folder list to the file it is given, as one JSON line.
+FILEMANAGER = """
+import json, sys
+from gi.repository import Gio, GLib
+XML = ('<node><interface name="org.freedesktop.FileManager1"><method name="ShowFolders">'
+       '<arg type="as" direction="in"/><arg type="s" direction="in"/></method></interface></node>')
+def called(bus, sender, path, interface, method, parameters, invocation):
+    with open(sys.argv[1], "a") as log:
+        log.write(json.dumps(parameters.unpack()[0]) + "\\n")
+    invocation.return_value(None)
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+bus.register_object("/org/freedesktop/FileManager1",
+                    Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], called, None, None)
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              GLib.Variant("(su)", ("org.freedesktop.FileManager1", 4)), None, 0, -1, None)
+open(sys.argv[1], "w").close()
+GLib.MainLoop().run()
+"""
+FOLDER = "ftp://us%40er:p%3Aw@127.0.0.1:2121/dir/"
+
+
+def filemanager(args, workdir, session):
+    appdir = os.path.join(workdir, "app")
+    os.mkdir(appdir)
+    shutil.copy2(args.exe, appdir)
+    writebook(appdir, [])
+    bus = os.path.join(workdir, "bus")
+    env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + bus, "XDG_CURRENT_DESKTOP": "GNOME"}
+    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus], workdir, {})
+    waitfor("the session bus", lambda: os.path.exists(bus))
+    standin, shown = os.path.join(workdir, "filemanager.py"), os.path.join(workdir, "shown")
+    with open(standin, "w") as script:
+        script.write(FILEMANAGER)
+    # The system's interpreter, for which python3-gi is installed.
+    session.start(["/usr/bin/python3", standin, shown], workdir, env)
+    waitfor("the stand-in file manager", lambda: os.path.exists(shown))
+    session.start([os.path.join(appdir, "quaylink")], workdir, env)
+    bar = session.window("^Quaylink -- ")
+    folders = lambda: [json.loads(line) for line in open(shown)]
+
+    type_and_go(session, bar, FOLDER)
+    waitfor("the file manager to get the address", folders)
+    records = registerhandler(session, workdir)
+    type_and_go(session, bar, FOLDER + "sub/")
+    waitfor("the handler to get the address", lambda: calls(records))
+    time.sleep(1)  # time enough for a wrong call to the file manager to arrive
+    got = (folders(), calls(records))
+    expected = ([[FOLDER]], [(FOLDER + "sub/", os.path.realpath(appdir))])
+    if got != expected:
+        raise Failure(f"file manager and handler got {got!r}, expected {expected!r}")
+
+
 class Pages(http.server.BaseHTTPRequestHandler):
     requests = []
 
@@ -343,7 +400,7 @@ def sandboxed(session, appdir, records, engine):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["shellopen", "pane"])
+    parser.add_argument("mode", choices=["shellopen", "pane", "filemanager"])
     parser.add_argument("--exe", required=True, help="the built quaylink executable")
     parser.add_argument("--plugin", default="", help="the built browser-pane plugin, if any")
     parser.add_argument("--install", default="", help="a build directory to `cmake --install` from")
@@ -356,7 +413,8 @@ def main():
     status = 1
     try:
         session = Session(workdir)
-        status = (shellopen if args.mode == "shellopen" else pane)(args, workdir, session) or 0
+        run = {"shellopen": shellopen, "pane": pane, "filemanager": filemanager}[args.mode]
+        status = run(args, workdir, session) or 0
     except (Failure, subprocess.SubprocessError) as problem:
         print(f"FAIL: {problem}")
         log = os.path.join(workdir, "program.log")
