@@ -102,6 +102,29 @@ class Session:
         waitfor(f"{title} to take the keys", lambda: self.run("xdotool", "getactivewindow") == str(window))
         return window
 
+    def startbar(self, appdir, **env):  # its process, and its window once that takes the keys
+        process = self.start([appdir + "/quaylink"], **env)
+        return process, self.focus(TITLE)
+
+    def bus(self, **env):  # a private session bus for what starts after it
+        path = self.workdir + "/bus"
+        self.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path], **env)
+        waitfor("the session bus", lambda: os.path.exists(path))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+
+    def answer(self):  # Yes, the question's default
+        self.focus("Warning")
+        self.keys("Return")
+
+    def login(self, *fields):  # "Go" with nothing, the login dialog's fields, its OK by Enter, then Yes
+        self.keys("Tab", "Return")
+        self.focus("Input")
+        for field in fields:
+            self.type(field)
+            self.keys("Tab")
+        self.keys("Return")
+        self.answer()
+
     def origin(self, window):  # where the window's client area lies on the screen
         info = self.run("xwininfo", "-id", str(window))
         return tuple(int(re.search(f"Absolute upper-left {axis}: +(-?\\d+)", info)[1]) for axis in "XY")
@@ -156,29 +179,24 @@ def registerhandler(session):
 def bar(args, session):
     appdir = install(args, session, [])
     calls, expected = registerhandler(session), []
-    session.start([os.path.join(appdir, "quaylink")])
-    bar = session.focus(TITLE)
+    _, bar = session.startbar(appdir)
     x, y = session.origin(bar)
     assert (x, y) == (372, 22), f"the bar's client area is at {(x, y)}"
 
-    def opens(address, keys, prompt, folder=os.path.realpath(appdir)):
-        session.keys(*keys)
-        if prompt:  # Yes, its default
-            session.focus("Warning")
-            session.keys("Return")
+    def opens(address, how, folder=os.path.realpath(appdir)):
         expected.append((address, folder))
-        waitfor(f"{address} to open after {keys}", lambda: calls() == expected)
+        waitfor(f"{address} to open after {how}", lambda: calls() == expected)
 
     session.type(TYPED)
-    opens(TYPED, ["Return"], prompt=True)
-    opens(TYPED, ["Tab", "Return"], prompt=False)  # "Go"
-    session.keys("shift+Tab", "ctrl+a", "BackSpace", "Tab", "Return")  # "Go" with nothing: the login
-    session.focus("Input")
-    for field in ("u@x", "p", "h"):
-        session.type(field)
-        session.keys("Tab")
+    session.keys("Return")
+    session.answer()
+    opens(TYPED, "Enter")
+    session.keys("Tab", "Return")
+    opens(TYPED, '"Go", which does not ask')
+    session.keys("shift+Tab", "ctrl+a", "BackSpace")
     shutil.rmtree(os.path.dirname(appdir))
-    opens("ftp://u%40x:p@h", ["Return"], prompt=True, folder=session.workdir)  # OK
+    session.login("u@x", "p", "h")
+    opens("ftp://u%40x:p@h", "the login", folder=session.workdir)
 
     tile = session.pixel(x, y + 10)
     session.start(["xmessage", "-geometry", "600x300+300+0", "cover"])
@@ -214,9 +232,8 @@ def pane(args, session):
         http.server.SimpleHTTPRequestHandler, directory=session.workdir + "/pages"))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     hosts = ",".join(f"MAP {host} 127.0.0.1:{server.server_port}" for host in ("ads.example.com", "www.tarnholt.example"))
-    session.start([appdir + "/quaylink"], QTWEBENGINE_DISABLE_SANDBOX="1",
-                  QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"')
-    bar = session.focus(TITLE)
+    _, bar = session.startbar(appdir, QTWEBENGINE_DISABLE_SANDBOX="1",
+                              QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"')
     x, y = session.origin(bar)
 
     def shows(path):
@@ -228,8 +245,7 @@ def pane(args, session):
     session.keys("Tab", "Return")
     shows("/ads.asp")
     session.keys("shift+Tab", "Down")
-    session.focus("Warning")
-    session.keys("Return")
+    session.answer()
     shows("/ads/ads.asp")
     # The engine takes clicks only some time after the page shows: click until its field has the focus.
     session.run("xdotool", "mousemove", "--window", str(bar), "20", "10")
@@ -264,15 +280,12 @@ FOLDER = "ftp://us%40er:p%3Aw@127.0.0.1:2121/dir/"
 
 
 def filemanager(args, session):
-    appdir = install(args, session, [])
-    bus, shown = session.workdir + "/bus", session.workdir + "/shown"
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, XDG_CURRENT_DESKTOP="GNOME")
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    appdir, shown = install(args, session, []), session.workdir + "/shown"
+    session.env.update(XDG_CURRENT_DESKTOP="GNOME")
+    session.bus()
     session.start(["/usr/bin/python3", "-c", STANDIN, shown])  # the interpreter python3-gi is for
     waitfor("the stand-in file manager", lambda: os.path.exists(shown))
-    bar = session.start([appdir + "/quaylink"])
-    session.focus(TITLE)
+    bar, _ = session.startbar(appdir)
     session.type(FOLDER)
     session.keys("Tab", "Return")
     waitfor("the file manager to get the address", lambda: os.path.getsize(shown))
@@ -313,25 +326,14 @@ def login(args, session):
         print("SKIP: gio, GVfs's FTP backend or pyftpdlib is not installed")
         return 77
     appdir, user, password = install(args, session, []), "a@b c:d", "p :w@1"
-    bus, shown, log = session.workdir + "/bus", session.workdir + "/shown", session.workdir + "/ftp.log"
+    shown, log = session.workdir + "/shown", session.workdir + "/ftp.log"
     session.start(["/usr/bin/python3", "-c", FTPSERVER, user, password, session.workdir, log])
     port = waitfor("the FTP server", lambda: os.path.exists(log) and re.search(r"port (\d+)", open(log).read()))[1]
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus)
-    # GVfs, started by the bus, needs the system's GSettings schemas.
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus], XDG_DATA_DIRS="/usr/share")
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    session.bus(XDG_DATA_DIRS="/usr/share")  # GVfs, started by the bus, needs the system's GSettings schemas
     session.start(["/usr/bin/python3", "-c", STANDIN, shown])
     waitfor("the stand-in file manager", lambda: os.path.exists(shown))
-    session.start([appdir + "/quaylink"])
-    session.focus(TITLE)
-    session.keys("Tab", "Return")  # "Go" with nothing: the login
-    session.focus("Input")
-    for field in (user, password, "127.0.0.1:" + port):
-        session.type(field)
-        session.keys("Tab")
-    session.keys("Return")
-    session.focus("Warning")
-    session.keys("Return")
+    session.startbar(appdir)
+    session.login(user, password, "127.0.0.1:" + port)
     waitfor("the file manager to get the address", lambda: os.path.getsize(shown))
     address = "ftp://a%40b c%3Ad:p %3Aw%401@127.0.0.1:" + port
     assert [json.loads(line) for line in open(shown)] == [[address]], open(shown).read()
@@ -379,13 +381,12 @@ FILEROW = (150, 70)  # the first file listed in the upload pane, in its client a
 
 
 def drop(args, session):
-    appdir, folder, bus = install(args, session, []), session.workdir + "/up", session.workdir + "/bus"
+    appdir, folder = install(args, session, []), session.workdir + "/up"
     os.mkdir(folder)
     open(folder + "/upload.txt", "w").close()
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])  # starting no services
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    session.bus()  # starting no services
     # The pane lists no files without the desktop's shared data (the file types).
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share")
+    session.env.update(GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share")
     session.start(["/usr/bin/python3", "-c", DROPTARGET])  # printing to the program log
     target = session.window("Drop here")
     session.run("xdotool", "windowmove", "--sync", str(target), "100", "480")
@@ -453,12 +454,10 @@ def package(args, session):
 
 def twostarts(args, session):
     appdir = install(args, session, ["ftp://old.example/"])
-    crashed = session.start([appdir + "/quaylink"])  # killed, it leaves its lock behind
-    session.window(TITLE)
+    crashed, _ = session.startbar(appdir)  # killed, it leaves its lock behind
     os.kill(crashed.pid, signal.SIGKILL)
     crashed.wait()
-    session.start([appdir + "/quaylink"])
-    bar = session.window(TITLE)
+    _, bar = session.startbar(appdir)
     session.start(["xmessage", "-geometry", "600x300+300+0", "cover"])
     session.run("xdotool", "windowactivate", "--sync", str(session.window("xmessage")))
     second = subprocess.run([appdir + "/quaylink"], env=session.env, cwd=session.workdir, timeout=10)
@@ -473,14 +472,12 @@ def twostarts(args, session):
 def lastwindow(args, session):
     appdir = install(args, session, [])
     calls = registerhandler(session)
-    program = session.start([appdir + "/quaylink"], QTWEBENGINE_DISABLE_SANDBOX="1")
-    bar = session.focus(TITLE)
+    program, bar = session.startbar(appdir, QTWEBENGINE_DISABLE_SANDBOX="1")
     session.keys("Tab", "Return")  # "Go" with nothing: the login dialog
     session.run("xdotool", "windowactivate", "--sync", str(bar), "key", "alt+F4")  # empty notes: it closes
     session.run("xdotool", "windowactivate", "--sync", str(session.window("Input")), "type", "u")
     session.keys("Return")
-    session.focus("Warning")
-    session.keys("Return")  # Yes: the dialog opens the site, sends the closed bar's pane to a page, and closes
+    session.answer()  # the dialog opens the site, sends the closed bar's pane to a page, and closes
     waitfor("the address", calls)
     waitfor("the program and its engine to end", lambda: program.poll() is not None, 1)
 # Run by the interpreter python3-pyatspi is for; prints what a screen reader could not tell apart.
@@ -499,13 +496,10 @@ print("read")
 
 
 def access(args, session):
-    appdir, bus = install(args, session, ["ftp://saved.example/"]), session.workdir + "/bus"
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    appdir = install(args, session, ["ftp://saved.example/"])
     # The accessibility bus it starts reads its settings' schemas from the system's folders.
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus], XDG_DATA_DIRS="/usr/share")
-    waitfor("the session bus", lambda: os.path.exists(bus))
-    session.start([appdir + "/quaylink"])
-    bar = session.focus(TITLE)
+    session.bus(XDG_DATA_DIRS="/usr/share")
+    _, bar = session.startbar(appdir, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     session.keys("Tab", "Return")  # "Go" with nothing: the login dialog
     session.window("Input")
     session.run("xdotool", "mousemove", "--window", str(bar), "340", "74", "click", "1")  # "?"
