@@ -34,7 +34,6 @@
 #   access       as a screen reader (AT-SPI) sees the three windows: every control that takes the
 #                focus named in words, no two text boxes alike, no window a filler; info centred.
 import contextlib
-import functools
 import glob
 import http.server
 import json
@@ -93,14 +92,44 @@ class Session:
     def run(self, *argv):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=60).stdout.strip()
 
-    def window(self, title):
-        found = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{re.escape(title)}$")
+    def window(self, title):  # a search that meets a window as it goes fails with no output: it looks again
+        found = waitfor(f"a window {title}", lambda: self.run("xdotool", "search", "--sync", "--onlyvisible",
+                                                               "--name", f"^{re.escape(title)}$"))
         return int(found.split()[0])
 
     def focus(self, title):  # the window, once it takes the keys: shown is not yet focused
         window = self.window(title)
         waitfor(f"{title} to take the keys", lambda: self.run("xdotool", "getactivewindow") == str(window))
         return window
+
+    def startbar(self, *argv, **env):  # its process, and its window once that takes the keys
+        process = self.start(list(argv), **env)
+        return process, self.focus(TITLE)
+
+    def bus(self, **env):  # a private session bus for what starts after it
+        path = self.workdir + "/bus"
+        self.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path], **env)
+        waitfor("the session bus", lambda: os.path.exists(path))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+
+    def answer(self):  # Yes, the question's default
+        self.focus("Warning")
+        self.keys("Return")
+
+    def login(self, *fields):  # "Go" with nothing, the login dialog's fields, its OK by Enter, then Yes
+        self.keys("Tab", "Return")
+        self.focus("Input")
+        for field in fields:
+            self.type(field)
+            self.keys("Tab")
+        self.keys("Return")
+        self.answer()
+
+    def go(self, text, *before):  # the text typed into the address box after the keys before, then "Go"
+        if before:
+            self.keys(*before)
+        self.type(text)
+        self.keys("Tab", "Return")
 
     def origin(self, window):  # where the window's client area lies on the screen
         info = self.run("xwininfo", "-id", str(window))
@@ -128,57 +157,55 @@ class Session:
                     os.kill(int(pid), signal.SIGKILL)
 
 
+def skipped(reason):  # the exit status that CTest takes for "skipped"
+    print("SKIP: " + reason)
+    return 77
+
+
 # The program where `cmake --install` puts it, with the book given; returns its folder.
 def install(args, session, book):
-    appdir = session.workdir + "/prefix/bin"
-    subprocess.run(["cmake", "--install", args.build, "--prefix", os.path.dirname(appdir)], check=True,
-                   stdout=subprocess.DEVNULL)
-    args.plugin = glob.glob(os.path.dirname(appdir) + "/lib*/quaylink/*")
-    with open(appdir + "/ftpurl.txt", "wb") as file:
-        file.write(b"".join(entry.encode() + b"\r\n" for entry in book))
-    return appdir
+    prefix = session.workdir + "/prefix"
+    subprocess.run(["cmake", "--install", args.build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+    args.plugin = glob.glob(prefix + "/lib*/quaylink/*")
+    open(prefix + "/bin/ftpurl.txt", "wb").write(b"".join(entry.encode() + b"\r\n" for entry in book))
+    return prefix + "/bin"
 
 
 # Makes a recorder the desktop's ftp:// handler; returns a function giving its calls so far.
 def registerhandler(session):
     records, recorder = session.workdir + "/records", session.workdir + "/record-ftp"
-    with open(recorder, "w") as script:  # a line a call: the address, NUL, the working directory
-        script.write(f"#!/bin/sh\nprintf '%s\\0%s\\n' \"$1\" \"$(pwd -P)\" >>'{records}'\n")
+    # A line a call: the address, NUL, the working directory.
+    open(recorder, "w").write(f"#!/bin/sh\nprintf '%s\\0%s\\n' \"$1\" \"$(pwd -P)\" >>'{records}'\n")
     os.chmod(recorder, 0o755)
     os.makedirs(session.workdir + "/data_home/applications")
-    with open(session.workdir + "/data_home/applications/recorder.desktop", "w") as entry:
-        entry.write(f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\n"
-                    "MimeType=x-scheme-handler/ftp;\n")
+    open(session.workdir + "/data_home/applications/recorder.desktop", "w").write(
+        f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\nMimeType=x-scheme-handler/ftp;\n")
     session.run("xdg-mime", "default", "recorder.desktop", "x-scheme-handler/ftp")
-    return lambda: [tuple(line.split("\0")) for line in open(records).read().splitlines()] if os.path.exists(records) else []
+    open(records, "w").close()
+    return lambda: [tuple(line.split("\0")) for line in open(records).read().splitlines()]
 
 
 def bar(args, session):
     appdir = install(args, session, [])
     calls, expected = registerhandler(session), []
-    session.start([os.path.join(appdir, "quaylink")])
-    bar = session.focus(TITLE)
+    _, bar = session.startbar(appdir + "/quaylink")
     x, y = session.origin(bar)
     assert (x, y) == (372, 22), f"the bar's client area is at {(x, y)}"
 
-    def opens(address, keys, prompt, folder=os.path.realpath(appdir)):
-        session.keys(*keys)
-        if prompt:  # Yes, its default
-            session.focus("Warning")
-            session.keys("Return")
+    def opens(address, how, folder=os.path.realpath(appdir)):
         expected.append((address, folder))
-        waitfor(f"{address} to open after {keys}", lambda: calls() == expected)
+        waitfor(f"{address} to open after {how}", lambda: calls() == expected)
 
     session.type(TYPED)
-    opens(TYPED, ["Return"], prompt=True)
-    opens(TYPED, ["Tab", "Return"], prompt=False)  # "Go"
-    session.keys("shift+Tab", "ctrl+a", "BackSpace", "Tab", "Return")  # "Go" with nothing: the login
-    session.focus("Input")
-    for field in ("u@x", "p", "h"):
-        session.type(field)
-        session.keys("Tab")
+    session.keys("Return")
+    session.answer()
+    opens(TYPED, "Enter")
+    session.keys("Tab", "Return")
+    opens(TYPED, '"Go", which does not ask')
+    session.keys("shift+Tab", "ctrl+a", "BackSpace")
     shutil.rmtree(os.path.dirname(appdir))
-    opens("ftp://u%40x:p@h", ["Return"], prompt=True, folder=session.workdir)  # OK
+    session.login("u@x", "p", "h")
+    opens("ftp://u%40x:p@h", "the login", folder=session.workdir)
 
     tile = session.pixel(x, y + 10)
     session.start(["xmessage", "-geometry", "600x300+300+0", "cover"])
@@ -192,8 +219,7 @@ def bar(args, session):
 def pane(args, session):
     appdir, _ = install(args, session, ["ftp://saved.example/"]), registerhandler(session)  # none takes the focus
     if not args.plugin:
-        print("SKIP: Qt WebEngine is not installed, so there is no browser-pane plugin")
-        return 77
+        return skipped("Qt WebEngine is not installed, so there is no browser-pane plugin")
     prefix = os.path.dirname(appdir)
     entry = open(prefix + "/share/applications/quaylink.desktop").read()
     assert f'Exec="{appdir}/quaylink"' in entry, "the menu entry does not start the installed program"
@@ -210,13 +236,13 @@ def pane(args, session):
             + 'onfocus="fetch(\'/focused\')" oninput="fetch(\'/typed?\' + this.value)">')
     http.server.SimpleHTTPRequestHandler.extensions_map[".asp"] = "text/html"
     http.server.SimpleHTTPRequestHandler.log_message = lambda handler, *args: asked.append(handler.path)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(
-        http.server.SimpleHTTPRequestHandler, directory=session.workdir + "/pages"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), lambda *request: http.server.SimpleHTTPRequestHandler(
+        *request, directory=session.workdir + "/pages"))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    hosts = ",".join(f"MAP {host} 127.0.0.1:{server.server_port}" for host in ("ads.example.com", "www.tarnholt.example"))
-    session.start([appdir + "/quaylink"], QTWEBENGINE_DISABLE_SANDBOX="1",
-                  QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"')
-    bar = session.focus(TITLE)
+    hosts = ",".join(f"MAP {host} 127.0.0.1:{server.server_port}"
+                     for host in ("ads.example.com", "www.tarnholt.example"))
+    _, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1",
+                              QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"')
     x, y = session.origin(bar)
 
     def shows(path):
@@ -224,12 +250,10 @@ def pane(args, session):
                 lambda: all(abs(a - b) < 24 for a, b in zip(session.pixel(x + PANE[0], y + PANE[1]), pages[path])))
         assert session.window(TITLE) == bar, "the page made the bar's window anew"
 
-    session.type("ftp://typed.example/")
-    session.keys("Tab", "Return")
+    session.go("ftp://typed.example/")
     shows("/ads.asp")
     session.keys("shift+Tab", "Down")
-    session.focus("Warning")
-    session.keys("Return")
+    session.answer()
     shows("/ads/ads.asp")
     # The engine takes clicks only some time after the page shows: click until its field has the focus.
     session.run("xdotool", "mousemove", "--window", str(bar), "20", "10")
@@ -264,29 +288,21 @@ FOLDER = "ftp://us%40er:p%3Aw@127.0.0.1:2121/dir/"
 
 
 def filemanager(args, session):
-    appdir = install(args, session, [])
-    bus, shown = session.workdir + "/bus", session.workdir + "/shown"
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, XDG_CURRENT_DESKTOP="GNOME")
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    appdir, shown = install(args, session, []), session.workdir + "/shown"
+    session.env.update(XDG_CURRENT_DESKTOP="GNOME")
+    session.bus()
     session.start(["/usr/bin/python3", "-c", STANDIN, shown])  # the interpreter python3-gi is for
     waitfor("the stand-in file manager", lambda: os.path.exists(shown))
-    bar = session.start([appdir + "/quaylink"])
-    session.focus(TITLE)
-    session.type(FOLDER)
-    session.keys("Tab", "Return")
+    bar, _ = session.startbar(appdir + "/quaylink")
+    session.go(FOLDER)
     waitfor("the file manager to get the address", lambda: os.path.getsize(shown))
     calls = registerhandler(session)
-    session.keys("shift+Tab", "End")
-    session.type("sub/")
-    session.keys("Tab", "Return")
+    session.go("sub/", "shift+Tab", "End")
     waitfor("the handler to get the address", calls)
     # A wrong call to the file manager would follow the end of xdg-open; the next address, for
     # the file manager, comes after it on the same bus connection.
     waitfor("xdg-open to end", lambda: not session.run("pgrep", "-P", str(bar.pid), "xdg-open"))
-    session.keys("shift+Tab", "ctrl+a")
-    session.type("sftp://h/")
-    session.keys("Tab", "Return")
+    session.go("sftp://h/", "shift+Tab", "ctrl+a")
     waitfor("the file manager to get the next address", lambda: len(open(shown).readlines()) == 2)
     got = ([json.loads(line) for line in open(shown)], calls())
     assert got == ([[FOLDER], ["sftp://h/"]], [(FOLDER + "sub/", os.path.realpath(appdir))]), \
@@ -310,28 +326,16 @@ server.serve_forever()
 def login(args, session):
     if not shutil.which("gio") or not os.path.exists("/usr/libexec/gvfsd-ftp") or subprocess.run(
             ["/usr/bin/python3", "-c", "import pyftpdlib"], capture_output=True).returncode:
-        print("SKIP: gio, GVfs's FTP backend or pyftpdlib is not installed")
-        return 77
+        return skipped("gio, GVfs's FTP backend or pyftpdlib is not installed")
     appdir, user, password = install(args, session, []), "a@b c:d", "p :w@1"
-    bus, shown, log = session.workdir + "/bus", session.workdir + "/shown", session.workdir + "/ftp.log"
+    shown, log = session.workdir + "/shown", session.workdir + "/ftp.log"
     session.start(["/usr/bin/python3", "-c", FTPSERVER, user, password, session.workdir, log])
     port = waitfor("the FTP server", lambda: os.path.exists(log) and re.search(r"port (\d+)", open(log).read()))[1]
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus)
-    # GVfs, started by the bus, needs the system's GSettings schemas.
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus], XDG_DATA_DIRS="/usr/share")
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    session.bus(XDG_DATA_DIRS="/usr/share")  # GVfs, started by the bus, needs the system's GSettings schemas
     session.start(["/usr/bin/python3", "-c", STANDIN, shown])
     waitfor("the stand-in file manager", lambda: os.path.exists(shown))
-    session.start([appdir + "/quaylink"])
-    session.focus(TITLE)
-    session.keys("Tab", "Return")  # "Go" with nothing: the login
-    session.focus("Input")
-    for field in (user, password, "127.0.0.1:" + port):
-        session.type(field)
-        session.keys("Tab")
-    session.keys("Return")
-    session.focus("Warning")
-    session.keys("Return")
+    session.startbar(appdir + "/quaylink")
+    session.login(user, password, "127.0.0.1:" + port)
     waitfor("the file manager to get the address", lambda: os.path.getsize(shown))
     address = "ftp://a%40b c%3Ad:p %3Aw%401@127.0.0.1:" + port
     assert [json.loads(line) for line in open(shown)] == [[address]], open(shown).read()
@@ -343,8 +347,7 @@ def login(args, session):
 
 def wayland(args, session):
     if not shutil.which("weston") or not shutil.which("Xwayland"):
-        print("SKIP: weston or Xwayland is not installed")
-        return 77
+        return skipped("weston or Xwayland is not installed")
     appdir, log = install(args, session, []), session.workdir + "/weston.log"
     session.start(["weston", "--backend=headless-backend.so", "--xwayland", "--socket=wl", "--log=" + log])
     display = waitfor("XWayland", lambda: os.path.exists(log) and re.search(r"listening on display (:\d+)",
@@ -379,13 +382,12 @@ FILEROW = (150, 70)  # the first file listed in the upload pane, in its client a
 
 
 def drop(args, session):
-    appdir, folder, bus = install(args, session, []), session.workdir + "/up", session.workdir + "/bus"
+    appdir, folder = install(args, session, []), session.workdir + "/up"
     os.mkdir(folder)
     open(folder + "/upload.txt", "w").close()
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])  # starting no services
-    waitfor("the session bus", lambda: os.path.exists(bus))
+    session.bus()  # starting no services
     # The pane lists no files without the desktop's shared data (the file types).
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share")
+    session.env.update(GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share")
     session.start(["/usr/bin/python3", "-c", DROPTARGET])  # printing to the program log
     target = session.window("Drop here")
     session.run("xdotool", "windowmove", "--sync", str(target), "100", "480")
@@ -403,17 +405,18 @@ def drop(args, session):
         or said("value " + uri), 4)
     session.run("xdotool", "mouseup", "1")
     waitfor("the target to take the drop of the file", lambda: said("drop " + uri), 4)
+
+
 def package(args, session):
     if os.geteuid() != 0 or not shutil.which("apt-get") or not shutil.which("dpkg-shlibdeps"):
-        print("SKIP: needs root, apt-get and dpkg-dev")
-        return 77
+        return skipped("needs root, apt-get and dpkg-dev")
     subprocess.run(["cmake", "--build", args.build, "--target", "package"], check=True, stdout=subprocess.DEVNULL)
     deb = os.path.abspath(args.build) + "/quaylink_1.00_amd64.deb"
     apt = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=60"]
     # Checked beside the rest of the run, which does not need it. CPack calls ldconfig for the
     # pane's plugin under /usr/lib, where it is harmless.
-    checks = [subprocess.Popen(["lintian", "--fail-on", "error,warning", "--suppress-tags", "maintscript-calls-ldconfig",
-                                deb])]
+    checks = [subprocess.Popen(["lintian", "--fail-on", "error,warning", "--suppress-tags",
+                                "maintscript-calls-ldconfig", deb])]
     subprocess.run(apt + ["install", deb], check=True, stdout=subprocess.DEVNULL)
     checks.append(subprocess.Popen(["appstreamcli", "validate", "--no-net",
                                     *glob.glob("/usr/share/metainfo/*Quaylink*")]))
@@ -439,8 +442,7 @@ def package(args, session):
         waitfor("the address in the user's book", lambda: open(book, "rb").read() == b"ftp://kept.example/\r\n")
         session.run("xdotool", "windowactivate", "--sync", str(bar), "key", "alt+F4")
         program.wait(10)
-        session.start(user)
-        session.focus(TITLE)
+        session.startbar(*user)
         session.keys("Down")  # picks the first entry: the go-online prompt asks
         session.window("Warning")
     finally:
@@ -453,16 +455,14 @@ def package(args, session):
 
 def twostarts(args, session):
     appdir = install(args, session, ["ftp://old.example/"])
-    crashed = session.start([appdir + "/quaylink"])  # killed, it leaves its lock behind
-    session.window(TITLE)
+    crashed, _ = session.startbar(appdir + "/quaylink")  # killed, it leaves its lock behind
     os.kill(crashed.pid, signal.SIGKILL)
     crashed.wait()
-    session.start([appdir + "/quaylink"])
-    bar = session.window(TITLE)
+    _, bar = session.startbar(appdir + "/quaylink")
     session.start(["xmessage", "-geometry", "600x300+300+0", "cover"])
     session.run("xdotool", "windowactivate", "--sync", str(session.window("xmessage")))
-    second = subprocess.run([appdir + "/quaylink"], env=session.env, cwd=session.workdir, timeout=10)
-    assert second.returncode == 0, "the second start did not end well"  # and made no window that stays
+    # It ends well, and made no window that stays.
+    subprocess.run([appdir + "/quaylink"], env=session.env, cwd=session.workdir, timeout=10, check=True)
     waitfor("the running bar to come forward", lambda: session.run("xdotool", "getactivewindow") == str(bar), 5)
     session.type("ftp://new.example/")
     session.run("xdotool", "mousemove", "--window", str(bar), "242", "75", "click", "1")  # "Save Url"
@@ -471,18 +471,17 @@ def twostarts(args, session):
 
 
 def lastwindow(args, session):
-    appdir = install(args, session, [])
-    calls = registerhandler(session)
-    program = session.start([appdir + "/quaylink"], QTWEBENGINE_DISABLE_SANDBOX="1")
-    bar = session.focus(TITLE)
+    appdir, calls = install(args, session, []), registerhandler(session)
+    program, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1")
     session.keys("Tab", "Return")  # "Go" with nothing: the login dialog
     session.run("xdotool", "windowactivate", "--sync", str(bar), "key", "alt+F4")  # empty notes: it closes
     session.run("xdotool", "windowactivate", "--sync", str(session.window("Input")), "type", "u")
     session.keys("Return")
-    session.focus("Warning")
-    session.keys("Return")  # Yes: the dialog opens the site, sends the closed bar's pane to a page, and closes
+    session.answer()  # the dialog opens the site, sends the closed bar's pane to a page, and closes
     waitfor("the address", calls)
     waitfor("the program and its engine to end", lambda: program.poll() is not None, 1)
+
+
 # Run by the interpreter python3-pyatspi is for; prints what a screen reader could not tell apart.
 READER = """import pyatspi, re, time
 while not (apps := [a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Quaylink" and len(a) == 3]):
@@ -499,13 +498,10 @@ print("read")
 
 
 def access(args, session):
-    appdir, bus = install(args, session, ["ftp://saved.example/"]), session.workdir + "/bus"
-    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    appdir = install(args, session, ["ftp://saved.example/"])
     # The accessibility bus it starts reads its settings' schemas from the system's folders.
-    session.start(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus], XDG_DATA_DIRS="/usr/share")
-    waitfor("the session bus", lambda: os.path.exists(bus))
-    session.start([appdir + "/quaylink"])
-    bar = session.focus(TITLE)
+    session.bus(XDG_DATA_DIRS="/usr/share")
+    _, bar = session.startbar(appdir + "/quaylink", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     session.keys("Tab", "Return")  # "Go" with nothing: the login dialog
     session.window("Input")
     session.run("xdotool", "mousemove", "--window", str(bar), "340", "74", "click", "1")  # "?"
