@@ -2,12 +2,12 @@
 # Files dragged from a GTK 4 program onto the real bar, on a private X display under openbox,
 # with xdotool moving the pointer as a hand does. One mode a run: MODE BUILD-FOLDER.
 #   upload   with an empty and with an http:// address box the bar refuses the drag and the
-#            box keeps its text; with an ftp:// address of a local server with one user, two
-#            files (one named with "é" and a space) dropped on "Upload Files" and a folder with
-#            a subfolder dropped on the address box arrive byte for byte in the address's
-#            folder, one after the other; the box keeps its text; the end is said once per drop
-#            by the desktop's notification service, and the taskbar entry's progress is
-#            published on the session bus and cleared.
+#            box keeps its text; with an ftp:// address of a local server with one user, slowed,
+#            two files (one named with "é" and a space) dropped on "Upload Files" and a folder
+#            with a subfolder dropped on the address box while they go up arrive byte for byte
+#            in the address's folder; the box keeps its text; the end is said once per drop by
+#            the desktop's notification service, and the taskbar entry's progress is published
+#            on the session bus and cleared.
 import json, os, re, subprocess, sys  # noqa: E401
 from e2e_desktop import install, main, skipped, waitfor
 
@@ -83,7 +83,7 @@ def upload(args, session):
     for name, data in contents.items():
         open(os.path.join(local, name), "wb").write(data)
     log = work + "/site.log"
-    session.start(["/usr/bin/python3", HERE + "/siteservers.py", "ftp", "me", "pa ss", site, log])
+    session.start(["/usr/bin/python3", HERE + "/siteservers.py", "ftp", "me", "pa ss", site, log, "100000"])
     port = waitfor("the FTP server", lambda: os.path.exists(log) and re.search(r"port (\d+)", open(log).read()))[1]
     address = f"ftp://me:pa%20ss@127.0.0.1:{port}/up/"
 
@@ -117,16 +117,13 @@ def upload(args, session):
     book = appdir + "/ftpurl.txt"
     waitfor("the box's text saved", lambda: open(book, "rb").read() == b"http://127.0.0.1/\r\n")
 
-    # Taken: the files onto "Upload Files", the folder onto the address box.
+    # Taken: the files onto "Upload Files", then, queued behind them, the folder onto the address box.
     typed(address)
-    said = lambda: re.findall(r"^notify (.*)$", open(heard).read(), re.M)
     assert drag(session, 0, at(UPLOADBUTTON)) == "copy", "the bar did not take the files"
-    shown = f"ftp://127.0.0.1:{port}/up/"
-    waitfor("the first drop's end", said)
-    assert said() == [f"2 files uploaded to {shown}"], said()
     assert drag(session, 1, at(ADDRESSBOX)) == "copy", "the bar did not take the folder"
-    waitfor("the second drop's end", lambda: len(said()) == 2)
-    assert said()[1] == f"2 files uploaded to {shown}", said()
+    said = lambda: re.findall(r"^notify (.*)$", open(heard).read(), re.M)
+    waitfor("both drops' ends", lambda: len(said()) == 2)
+    assert said() == [f"2 files uploaded to ftp://127.0.0.1:{port}/up/"] * 2, said()
     for name, data in contents.items():  # arrived whole, and the local copy unchanged
         assert open(f"{site}/up/{name}", "rb").read() == data == open(f"{local}/{name}", "rb").read(), name
 
