@@ -132,9 +132,7 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString address = site(kind), local = m_dir.filePath("local-" + kind);
-        QByteArray big(300000, 0);
-        for (int i = 0; i < big.size(); ++i)
-            big[i] = char(i * 7 % 251);
+        const QByteArray big = QByteArray("\0\xfe\r\n\x80", 5).repeated(60000);
         write(local + "/plain.txt", "one\r\n");
         write(local + "/é and space.bin", big);
         write(local + "/folder/a.txt", "a");
@@ -214,54 +212,28 @@ private slots:
         QCOMPARE(tree(served(address)), (QMap<QString, QByteArray> { { "first.txt", "first" } }));
     }
 
-    void failures_data()
-    {
-        QTest::addColumn<QString>("drop"); // local names, ", " between them
-        QTest::addColumn<QString>("folder"); // below the address's folder
-        QTest::addColumn<QString>("address"); // with the server's port as %1; empty: the site's own
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<QStringList>("left"); // in that folder afterwards
-        QTest::addColumn<int>("uploaded");
-        QTest::newRow("no permission") << "a.txt, b.txt"
-                                       << "locked/"
-                                       << ""
-                                       << "Could not upload a.txt: Operation failed" << QStringList() << 0;
-        QTest::newRow("a file where a folder goes") << "a.txt, dir"
-                                                    << ""
-                                                    << ""
-                                                    << "Could not make the folder dir on the site: a file has its name"
-                                                    << QStringList { "a.txt", "dir", "locked" } << 1;
-        QTest::newRow("refused password") << "a.txt"
-                                          << ""
-                                          << "ftp://up:wrong@127.0.0.1:%1/in/"
-                                          << "Could not log in to ftp://up@127.0.0.1:%1/in/: the site refused the "
-                                             "user ID and password."
-                                          << QStringList { "dir", "locked" } << 0;
-    }
-    // A failure names the file and the reason; what went before it stays.
+    // A failure names the file and the reason in words; what went before it stays.
     void failures()
     {
-        QFETCH(QString, drop);
-        QFETCH(QString, folder);
-        QFETCH(QString, address);
-        QFETCH(QString, error);
-        QFETCH(QStringList, left);
-        QFETCH(int, uploaded);
-        const QString siteaddress = site("ftp"), port = siteaddress.section(':', 3).section('/', 0, 0);
-        const QString local = m_dir.filePath("fail" + QString::number(m_servers.size()));
-        write(local + "/a.txt", "a"), write(local + "/b.txt", "b"), write(local + "/dir/c.txt", "c");
-        write(served(siteaddress, "dir"), "a file");
-        QStringList paths;
-        for (const QString& name : drop.split(", "))
-            paths << local + '/' + name;
-        Seen seen;
-        m_refused.clear();
-        upload(paths, address.isEmpty() ? siteaddress + folder : address.arg(port), seen);
-        waitend(seen);
-        QCOMPARE(seen.error, error.arg(port));
-        QCOMPARE(m_refused, address.isEmpty() ? QStringList() : QStringList { address.arg(port) });
-        QCOMPARE(QDir(served(siteaddress, folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), left);
-        QCOMPARE(seen.uploaded, uploaded);
+        const QString address = site("ftp"), port = address.section(':', 3).section('/', 0, 0);
+        const QString local = m_dir.filePath("fail"), wrong = "ftp://up:wrong@127.0.0.1:" + port + "/in/";
+        write(local + "/a.txt", "a"), write(local + "/dir/c.txt", "c"), write(served(address, "dir"), "a file");
+        const auto run = [&](const QStringList& names, const QString& to) {
+            Seen seen;
+            QStringList paths;
+            for (const QString& name : names)
+                paths << local + '/' + name;
+            upload(paths, to, seen);
+            waitend(seen);
+            return QString::number(seen.uploaded) + ' ' + seen.error;
+        };
+        QCOMPARE(run({ "a.txt" }, wrong),
+                 "0 Could not log in to ftp://up@127.0.0.1:" + port
+                     + "/in/: the site refused the user ID and password.");
+        QCOMPARE(m_refused, QStringList { wrong });
+        QCOMPARE(run({ "a.txt" }, address + "locked/"), "0 Could not upload a.txt: Operation failed");
+        QCOMPARE(run({ "a.txt", "dir" }, address), "1 Could not make the folder dir on the site: a file has its name");
+        QCOMPARE(tree(served(address)), (QMap<QString, QByteArray> { { "a.txt", "a" }, { "dir", "a file" } }));
     }
 };
 
