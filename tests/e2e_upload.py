@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+# Files dragged from a GTK 4 program onto the real bar, on a private X display under openbox,
+# with xdotool moving the pointer as a hand does. One mode a run: MODE BUILD-FOLDER.
+#   upload   with an empty and with an http:// address box the bar refuses the drag and the
+#            box keeps its text; with an ftp:// address of a local server with one user, slowed,
+#            a file dropped on the page "Go" shows, two files (one named with "é" and a space)
+#            dropped on "Upload Files" and a folder with a subfolder dropped on the address box
+#            while they go up arrive byte for byte in the address's folder; the box keeps its text; the end is said once per drop by
+#            the desktop's notification service, and the taskbar entry's progress is published
+#            on the session bus and cleared.
+import json, os, re, subprocess, sys  # noqa: E401
+from e2e_desktop import PANE, install, main, registerhandler, skipped, waitfor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# A GTK 4 window of drag sources, one a row, each offering its own files as a Gdk.FileList, as
+# GNOME Files and other GTK 4 programs do, and their paths as text, as many file managers do (a
+# text box would take those). Prints "end ROW ACTION" when a drag ends.
+SOURCE = """import gi, json, sys
+gi.require_version("Gtk", "4.0")
+from gi.repository import Gdk, Gio, GLib, Gtk
+window, rows = Gtk.Window(title="Drag source", decorated=False), Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+for row, paths in enumerate(json.loads(sys.argv[1])):
+    label, source = Gtk.Label(label=f"files {row}"), Gtk.DragSource(actions=Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
+    label.set_size_request(300, 80)
+    values = [Gdk.FileList.new_from_list([Gio.File.new_for_path(p) for p in paths]), "\\n".join(paths)]
+    source.connect("prepare", lambda s, x, y, values=values: Gdk.ContentProvider.new_union(
+        [Gdk.ContentProvider.new_for_value(value) for value in values]))
+    source.connect("drag-end", lambda s, drag, delete, row=row: print("end", row, (
+        drag.get_selected_action().value_nicks or ["none"])[0], flush=True))
+    label.add_controller(source)
+    rows.append(label)
+window.set_child(rows)
+window.present()
+GLib.MainLoop().run()
+"""
+
+# Stands in for the desktop on the session bus: answers notifications and hears the taskbar
+# entry's signal, printing a line for each.
+DESKTOP = """from gi.repository import Gio, GLib
+args = "".join(f'<arg type="{t}"/>' for t in ("s", "u", "s", "s", "s", "as", "a{sv}", "i"))
+node = Gio.DBusNodeInfo.new_for_xml('<node><interface name="org.freedesktop.Notifications"><method name="Notify">'
+                                    + args + '<arg type="u" direction="out"/></method></interface></node>')
+def notify(bus, sender, path, interface, method, parameters, invocation):
+    print("notify", parameters[3], flush=True)
+    invocation.return_value(GLib.Variant("(u)", (1,)))
+def launcher(bus, sender, path, interface, signal, parameters):
+    uri, got = parameters.unpack()
+    print("launcher", uri, got.get("progress-visible"), got.get("progress", ""), flush=True)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", 0, lambda bus, name: (bus.register_object(
+    "/org/freedesktop/Notifications", node.interfaces[0], notify, None, None), bus.signal_subscribe(
+    None, "com.canonical.Unity.LauncherEntry", "Update", None, None, 0, launcher), print("ready", flush=True)), None, None)
+GLib.MainLoop().run()
+"""
+
+UPLOADBUTTON, ADDRESSBOX, SAVEURL = (94, 74), (178, 92), (242, 74)  # in the bar's client area
+
+
+def drag(session, row, to):
+    # Pressed on the source's row, on to the target in small steps, a linger with small wiggles
+    # so the target answers, then released. Returns the action the drag ended with.
+    source = session.origin(session.window("Drag source"))
+    start, ended = (source[0] + 150, source[1] + 40 + 80 * row), session.workdir + "/source.log"
+    before = open(ended).read().count("end ")
+    session.run("xdotool", "mousemove", *map(str, start), "mousedown", "1", *(word for i in range(1, 41) for word in (
+        "mousemove", *(str(a + (b - a) * i // 40) for a, b in zip(start, to)), "sleep", "0.02")),
+        *["mousemove_relative", "--", "3", "0", "sleep", "0.05", "mousemove_relative", "--", "-3", "0", "sleep", "0.05"]
+        * 10, "mouseup", "1")
+    waitfor(f"the drag of row {row} to end", lambda: open(ended).read().count("end ") > before, 10)
+    return re.findall(rf"^end {row} (\w+)$", open(ended).read(), re.M)[-1]
+
+
+def upload(args, session):
+    if not os.path.exists("/usr/libexec/gvfsd-ftp"):
+        return skipped("GVfs's FTP backend is not installed")
+    appdir, work = install(args, session, []), session.workdir
+    # What is dropped: two files, one with "é" and a space in its name, and a folder with a subfolder.
+    local, site = work + "/local", work + "/site"
+    os.makedirs(local + "/folder/sub")
+    os.makedirs(site + "/up")
+    contents = {"été 1.txt": os.urandom(70000), "plain.bin": os.urandom(300000), "folder/a": b"a\n",
+                "folder/sub/b c": os.urandom(5000), "page.txt": b"not for the page\n"}
+    for name, data in contents.items():
+        open(os.path.join(local, name), "wb").write(data)
+    log = work + "/site.log"
+    session.start(["/usr/bin/python3", HERE + "/siteservers.py", "ftp", "me", "pa ss", site, log, "100000"])
+    port = waitfor("the FTP server", lambda: os.path.exists(log) and re.search(r"port (\d+)", open(log).read()))[1]
+    address = f"ftp://me:pa%20ss@127.0.0.1:{port}/up/"
+
+    session.bus(XDG_DATA_DIRS="/usr/share")  # GVfs, started by the bus, needs the system's GSettings schemas
+    heard = work + "/desktop.log"
+    session.processes.append(subprocess.Popen(["/usr/bin/python3", "-c", DESKTOP], env=session.env,
+                                              stdout=open(heard, "w"), start_new_session=True))
+    waitfor("the stand-in notification service", lambda: "ready" in open(heard).read())
+    session.processes.append(subprocess.Popen(
+        ["/usr/bin/python3", "-c", SOURCE, json.dumps([[local + "/été 1.txt", local + "/plain.bin"], [local + "/folder"], [local + "/page.txt"]])],
+        cwd=work, env=dict(session.env, GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share"),
+        stdout=open(work + "/source.log", "w"), stderr=subprocess.STDOUT, start_new_session=True))
+    session.run("xdotool", "windowmove", "--sync", str(session.window("Drag source")), "100", "400")
+    _, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1")
+    x, y = session.origin(bar)
+    at = lambda place: (x + place[0], y + place[1])
+    save = lambda: session.run("xdotool", "mousemove", *map(str, at(SAVEURL)), "click", "1")  # what the box holds
+
+    def typed(text):  # into the address box, clicked into, in place of what it held
+        session.run("xdotool", "mousemove", *map(str, at(ADDRESSBOX)), "click", "1")
+        waitfor("the bar to take the keys", lambda: session.run("xdotool", "getactivewindow") == str(bar))
+        session.keys("ctrl+a", "BackSpace")
+        session.type(text)
+
+    # Refused: nothing in the box, then a web address. Nothing goes up, nothing is typed.
+    for text in ("", "http://127.0.0.1/"):
+        typed(text)
+        for place in (UPLOADBUTTON, ADDRESSBOX):
+            assert drag(session, 0, at(place)) == "none", f"the bar took a drop with {text!r} in the box"
+        save()
+    book = appdir + "/ftpurl.txt"
+    waitfor("the box's text saved", lambda: open(book, "rb").read() == b"http://127.0.0.1/\r\n")
+
+    # Taken: a file onto the page "Go" shows (its window of its own inside the bar), the files onto
+    # "Upload Files", then, queued behind them, the folder onto the address box.
+    typed(address)
+    registerhandler(session)  # which "Go" hands the address to, rather than a file manager
+    session.keys("Tab", "Return")
+    waitfor("the page's window", lambda: "1 child" in session.run("xwininfo", "-children", "-id", str(bar)))
+    assert drag(session, 2, at(PANE)) == "copy", "the bar did not take the file dropped on the page"
+    assert drag(session, 0, at(UPLOADBUTTON)) == "copy", "the bar did not take the files"
+    assert drag(session, 1, at(ADDRESSBOX)) == "copy", "the bar did not take the folder"
+    said = lambda: re.findall(r"^notify (.*)$", open(heard).read(), re.M)
+    waitfor("the drops' ends", lambda: len(said()) == 3)
+    assert said() == [f"{n} uploaded to ftp://127.0.0.1:{port}/up/" for n in ("1 file", "2 files", "2 files")], said()
+    for name, data in contents.items():  # arrived whole, and the local copy unchanged
+        assert open(f"{site}/up/{name}", "rb").read() == data == open(f"{local}/{name}", "rb").read(), name
+
+    # The box kept its text: saved, it is the address as typed.
+    save()
+    waitfor("the address saved", lambda: open(book, "rb").read() == f"http://127.0.0.1/\r\n{address}\r\n".encode())
+    signals = re.findall(r"^launcher (.*)$", open(heard).read(), re.M)  # up to full, then cleared
+    assert "application://quaylink.desktop True 1.0" in signals and signals[-1].endswith(" False "), signals
+
+
+if __name__ == "__main__":
+    sys.exit(main(globals()))
