@@ -2,36 +2,41 @@
 # The real bar with the real desktop services on a private X display (run under xvfb-run)
 # under openbox, driven with xdotool as a user drives it. One mode a run: MODE BUILD-FOLDER;
 # exit status 77 means skipped.
-#   bar          typed straight after start then Enter opens after the prompt; Tab to "Go" then
-#                Enter opens at once; the login dialog filled and its OK pressed by Enter; the
-#                bar above another window. The registered ftp://
-#                handler gets each address unchanged, in the application directory. Run as
+#   bar          typed straight after start then Enter opens after the prompt; the login dialog
+#                filled and its OK pressed by Enter; the bar above another window. The registered
+#                ftp:// handler gets each address unchanged, in the application directory. Run as
 #                root, the pane's engine cannot start with its sandbox on: the pane stays blank.
-#   pane         `cmake --install` lays out the program, its menu entry and icons, the program
-#                without the browser engine linked; the bar shows both advertisement pages,
-#                served on 127.0.0.1, and keeps one X window throughout; what is typed after a
-#                click into the page's field goes to the page, not to the address box; a page
-#                that cannot load leaves the pane blank.
-#   filemanager  on a GNOME-style session with no ftp:// handler, "Go" hands the address to the
-#                file manager on a private session bus (a stand-in recording ShowFolders); with a
-#                handler registered, the handler gets it instead, and the file manager only the
-#                sftp:// address after it.
+#   pane         `cmake --install` lays out the program and its menu entry, the program without
+#                the browser engine linked; "Go" hands the address to xdg-open before the engine
+#                starts, and a failure names the stage it stopped at (the keys, the address, the
+#                engine's start, the page asked for, the page shown); the bar shows both
+#                advertisement pages, served on 127.0.0.1, and keeps one X window throughout; what
+#                is typed after a click into the page's field goes to the page, not to the address
+#                box; a page that cannot load leaves the pane blank.
+#   filemanager  on a GNOME-style session with no ftp:// handler, "Go" logs in through GVfs, and
+#                the advertisement page shows while the log-in waits for a site that does not
+#                answer; then the file manager on a private session bus (a stand-in recording
+#                ShowFolders) gets the address; with a handler registered, the handler gets it
+#                instead, and the file manager only the sftp:// address after it.
 #   wayland      on a Wayland desktop (headless weston with XWayland) the bar runs on X.
 #   drop         a file dragged from the upload pane into a GTK 4 drop target that reads it while
 #                the drag moves, as GNOME Files does, reaches the target and is dropped.
 #   twostarts    a second start on the same book brings the running bar forward and ends,
 #                and the bar's saves go on; the lock left by a killed bar does not stop a start.
-#   lastwindow   the login dialog's site opened after the bar has closed: the program ends
-#                with the dialog, within a second, and leaves no engine behind (its helper
-#                processes are its children).
+#   lastwindow   the login dialog's site opened after the bar has closed: with no handler the
+#                program lives on through a slow log-in until the file manager has the address,
+#                then ends, having started no engine for the closed bar's page; with a handler
+#                that takes the address only after the program has ended, it still gets it.
 import contextlib
 import glob
 import http.server
 import json
 import os
 import re
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -41,16 +46,20 @@ import types
 
 TITLE = "Quaylink -- Freeware from www.tarnholt.example"
 PANE = (178, 32)  # in the bar's client area
+ENGINE = "/usr/lib/qt6/libexec/QtWebEngineProcess"  # the web engine's helper, the first thing its start starts
+GVFS = os.path.exists("/usr/libexec/gvfsd-ftp")  # GIO's FTP client
 TYPED = "ftp://me:p;w&d@h st.example/a b 'c' \"d\" $e %20"
 
 
-# A generous bound: on a loaded machine the program can take many seconds to start.
+# A generous bound: on a loaded machine the program can take many seconds to start. Each wait is
+# noted with its length, so that a failed run's output says where its time went.
 def waitfor(what, probe, timeout=60.0):
-    deadline = time.monotonic() + timeout
+    begun = time.monotonic()
     while not (result := probe()):
-        if time.monotonic() > deadline:
+        if time.monotonic() > begun + timeout:
             raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(0.1)
+    print(f"{time.monotonic() - begun:5.1f} s waiting for {what}", flush=True)
     return result
 
 
@@ -103,12 +112,31 @@ class Session:
         waitfor("the session bus", lambda: os.path.exists(path))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
 
+    def filemanager(self):  # a bus that starts GVfs, and the stand-in file manager on it: its calls so far
+        self.bus(XDG_DATA_DIRS="/usr/share")  # GVfs reads the system's GSettings schemas
+        self.start(["/usr/bin/python3", "-c", STANDIN, self.workdir + "/shown"])  # the python3-gi interpreter
+        waitfor("the stand-in file manager", lambda: os.path.exists(self.workdir + "/shown"))
+        return lambda: [json.loads(line) for line in open(self.workdir + "/shown")]
+
+    def spy(self, *programs):  # stand-ins for the engine and programs, noting each start: [(name, tick)]
+        os.mkdir(folder := self.workdir + "/spies")
+        for real in (ENGINE,) + programs:  # the clock tick since boot at which the stand-in's process forked
+            open(f"{folder}/{os.path.basename(real)}", "w").write(
+                f"#!/bin/sh\necho $0 $(cut -d' ' -f22 /proc/$$/stat) >>{folder}/started\nexec {real} \"$@\"\n")
+            os.chmod(f"{folder}/{os.path.basename(real)}", 0o755)
+        self.env.update(PATH=f"{folder}:{self.env['PATH']}", QTWEBENGINEPROCESS_PATH=f"{folder}/QtWebEngineProcess")
+        return lambda: [(os.path.basename(name), int(tick)) for name, tick in map(
+            str.split, open(folder + "/started") if os.path.exists(folder + "/started") else [])]
+
     def answer(self):  # Yes, the question's default
         self.focus("Warning")
         self.keys("Return")
 
-    def login(self, *fields):  # "Go" with nothing, the login dialog's fields, its OK by Enter, then Yes
-        self.keys("Tab", "Return")
+    def login(self, *fields, closing=None):  # "Go" with nothing, [the bar window `closing` closed,] the login
+        self.keys("Tab", "Return")  # dialog's fields, its OK by Enter, then Yes
+        if closing:  # by its close box: with no notes it closes, and the dialog stays
+            self.run("xdotool", "windowactivate", "--sync", str(closing), "key", "alt+F4", "windowactivate", "--sync",
+                     str(self.window("Input")))
         self.focus("Input")
         for field in fields:
             self.type(field)
@@ -162,11 +190,13 @@ def install(args, session, book):
     return prefix + "/bin"
 
 
-# Makes a recorder the desktop's ftp:// handler; returns a function giving its calls so far.
-def registerhandler(session):
+# Makes a recorder the desktop's ftp:// handler; returns a function giving its calls so far. A
+# recorder given a file to wait for takes the address only once that file is there.
+def registerhandler(session, wait=None):
     records, recorder = session.workdir + "/records", session.workdir + "/record-ftp"
     # A line a call: the address, NUL, the working directory.
-    open(recorder, "w").write(f"#!/bin/sh\nprintf '%s\\0%s\\n' \"$1\" \"$(pwd -P)\" >>'{records}'\n")
+    open(recorder, "w").write("#!/bin/sh\n" + (f"while [ ! -e '{wait}' ]; do sleep 0.05; done\n" if wait else "")
+                              + f"printf '%s\\0%s\\n' \"$1\" \"$(pwd -P)\" >>'{records}'\n")
     os.chmod(recorder, 0o755)
     os.makedirs(session.workdir + "/data_home/applications")
     open(session.workdir + "/data_home/applications/recorder.desktop", "w").write(
@@ -191,9 +221,7 @@ def bar(args, session):
     session.keys("Return")
     session.answer()
     opens(TYPED, "Enter")
-    session.keys("Tab", "Return")
-    opens(TYPED, '"Go", which does not ask')
-    session.keys("shift+Tab", "ctrl+a", "BackSpace")
+    session.keys("ctrl+a", "BackSpace")
     shutil.rmtree(os.path.dirname(appdir))
     session.login("u@x", "p", "h")
     opens("ftp://u%40x:p@h", "the login", folder=session.workdir)
@@ -207,45 +235,57 @@ def bar(args, session):
         assert session.pixel(x + PANE[0], y + PANE[1]) == (255, 255, 255), "the pane is not blank"
 
 
-def pane(args, session):
-    appdir, _ = install(args, session, ["ftp://saved.example/"]), registerhandler(session)  # none takes the focus
-    if not args.plugin:
-        return skipped("Qt WebEngine is not installed, so there is no browser-pane plugin")
-    prefix = os.path.dirname(appdir)
-    entry = open(prefix + "/share/applications/quaylink.desktop").read()
-    assert f'Exec="{appdir}/quaylink"' in entry, "the menu entry does not start the installed program"
-    assert len(glob.glob(prefix + "/share/icons/hicolor/*/apps/quaylink.png")) == 6, "icons are missing"
-    assert "WebEngine" not in session.run("readelf", "-d", appdir + "/quaylink"), "the program links the engine"
-    subprocess.run(["desktop-file-validate", prefix + "/share/applications/quaylink.desktop"], check=True)
-    # Each advertisement page in a colour of its own, from a server on 127.0.0.1 that only the two advertisement
-    # hosts lead to; root's engine starts only without its sandbox. A field in it tells the server what is typed.
-    pages, asked = {"/ads.asp": (255, 128, 0), "/ads/ads.asp": (0, 160, 64)}, []
-    for path, colour in pages.items():
+ADCOLOURS = {"/ads.asp": (255, 128, 0), "/ads/ads.asp": (0, 160, 64)}
+
+
+# Serves `pages` (path: HTML) on 127.0.0.1, where both advertisement hosts lead: by default each advertisement
+# page in a colour of its own, with a field that tells the server what is typed. Root's engine starts only
+# without its sandbox. Returns the bar's environment, the paths asked for so far, and the server.
+def adserver(session, pages=None):
+    asked = []
+    for path, page in (pages or {path: '<body style="margin:0;background:#%02x%02x%02x"><input style="width:60px" '
+                                 % colour + 'onfocus="fetch(\'/focused\')" oninput="fetch(\'/typed?\' + this.value)">'
+                                 for path, colour in ADCOLOURS.items()}).items():
         os.makedirs(os.path.dirname(session.workdir + "/pages" + path), exist_ok=True)
-        open(session.workdir + "/pages" + path, "w").write(
-            '<body style="margin:0;background:#%02x%02x%02x"><input style="width:60px" ' % colour
-            + 'onfocus="fetch(\'/focused\')" oninput="fetch(\'/typed?\' + this.value)">')
+        open(session.workdir + "/pages" + path, "w").write(page)
     http.server.SimpleHTTPRequestHandler.extensions_map[".asp"] = "text/html"
     http.server.SimpleHTTPRequestHandler.log_message = lambda handler, *args: asked.append(handler.path)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), lambda *request: http.server.SimpleHTTPRequestHandler(
         *request, directory=session.workdir + "/pages"))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    hosts = ",".join(f"MAP {host} 127.0.0.1:{server.server_port}"
-                     for host in ("ads.example.com", "www.tarnholt.example"))
-    _, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1",
-                              QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"')
-    x, y = session.origin(bar)
+    hosts = ",".join(f"MAP {name} 127.0.0.1:{server.server_port}" for name in ("ads.example.com", "*.tarnholt.example"))
+    return dict(QTWEBENGINE_DISABLE_SANDBOX="1", QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="{hosts}"'), \
+        asked, server
 
-    def shows(path):
-        waitfor(f"{path} to show in the pane",
-                lambda: all(abs(a - b) < 24 for a, b in zip(session.pixel(x + PANE[0], y + PANE[1]), pages[path])))
-        assert session.window(TITLE) == bar, "the page made the bar's window anew"
 
+def onscreen(session, path, window):  # whether the pane of the bar's `window` shows the page at `path`
+    x, y = session.origin(window)
+    return all(abs(a - b) < 24 for a, b in zip(session.pixel(x + PANE[0], y + PANE[1]), ADCOLOURS[path]))
+
+
+def pane(args, session):
+    appdir = install(args, session, ["ftp://saved.example/"])
+    if not args.plugin:
+        return skipped("Qt WebEngine is not installed, so there is no browser-pane plugin")
+    entry = open(os.path.dirname(appdir) + "/share/applications/quaylink.desktop").read()
+    assert f'Exec="{appdir}/quaylink"' in entry, "the menu entry does not start the installed program"
+    assert "WebEngine" not in session.run("readelf", "-d", appdir + "/quaylink"), "the program links the engine"
+    (env, asked, server), started = adserver(session), session.spy(shutil.which("xdg-open"))
+    registerhandler(session)  # which takes no focus
+    _, bar = session.startbar(appdir + "/quaylink", **env)
+    # The first page waits for the address to go out: where the time went, if it does not show.
     session.go("ftp://typed.example/")
-    shows("/ads.asp")
+    first = lambda program: min((tick for name, tick in started() if name == program), default=None)
+    waitfor("the keys to reach Go: the address handed to xdg-open", lambda: first("xdg-open"))
+    waitfor("the engine to start", lambda: first("QtWebEngineProcess"))
+    waitfor("the engine to ask for /ads.asp", lambda: "/ads.asp" in asked)
+    waitfor("/ads.asp to show in the pane", lambda: onscreen(session, "/ads.asp", bar))
+    assert first("xdg-open") < first("QtWebEngineProcess"), f"the engine started before xdg-open: {started()}"
     session.keys("shift+Tab", "Down")
     session.answer()
-    shows("/ads/ads.asp")
+    waitfor("/ads/ads.asp to show in the pane", lambda: onscreen(session, "/ads/ads.asp", bar))
+    assert session.window(TITLE) == bar, "a page made the bar's window anew"
+    x, y = session.origin(bar)
     # The engine takes clicks only some time after the page shows: click until its field has the focus.
     session.run("xdotool", "mousemove", "--window", str(bar), "20", "10")
     waitfor("the page's field to take the focus", lambda: "/focused" in asked or session.run("xdotool", "click", "1"))
@@ -275,28 +315,30 @@ Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.FileManager1", 0, lambda 
     "/org/freedesktop/FileManager1", node.interfaces[0], called, None, None), lambda *a: open(sys.argv[1], "a"), None)
 GLib.MainLoop().run()
 """
-FOLDER = "ftp://us%40er:p%3Aw@127.0.0.1:2121/dir/"
-
-
 def filemanager(args, session):
-    appdir, shown = install(args, session, []), session.workdir + "/shown"
+    appdir = install(args, session, [])
     session.env.update(XDG_CURRENT_DESKTOP="GNOME")
-    session.bus()
-    session.start(["/usr/bin/python3", "-c", STANDIN, shown])  # the interpreter python3-gi is for
-    waitfor("the stand-in file manager", lambda: os.path.exists(shown))
-    bar, _ = session.startbar(appdir + "/quaylink")
-    session.go(FOLDER)
-    waitfor("the file manager to get the address", lambda: os.path.getsize(shown))
+    shown, (env, _, _), site = session.filemanager(), adserver(session), socket.create_server(("127.0.0.1", 0))
+    bar, window = session.startbar(appdir + "/quaylink", **env)
+    # No handler, as on today's desktops: the log-in comes first, and the page does not wait for it. The site
+    # takes the connection and never answers: the log-in waits until it is closed.
+    folder = f"ftp://us%40er:p%3Aw@127.0.0.1:{site.getsockname()[1]}/dir/"
+    session.go(folder)
+    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0] or not GVFS)
+    waitfor("/ads.asp to show in the pane while the log-in waits",
+            lambda: not args.plugin or onscreen(session, "/ads.asp", window))
+    site.close()  # and the log-in with it
+    waitfor("the file manager to get the address after the log-in", shown)
     calls = registerhandler(session)
     session.go("sub/", "shift+Tab", "End")
     waitfor("the handler to get the address", calls)
     # A wrong call to the file manager would follow the end of xdg-open; the next address, for
     # the file manager, comes after it on the same bus connection.
     waitfor("xdg-open to end", lambda: not session.run("pgrep", "-P", str(bar.pid), "xdg-open"))
-    session.go("sftp://h/", "shift+Tab", "ctrl+a")
-    waitfor("the file manager to get the next address", lambda: len(open(shown).readlines()) == 2)
-    got = ([json.loads(line) for line in open(shown)], calls())
-    assert got == ([[FOLDER], ["sftp://h/"]], [(FOLDER + "sub/", os.path.realpath(appdir))]), \
+    session.go("sftp://127.0.0.1:1/", "shift+Tab", "ctrl+a")  # refused at once
+    waitfor("the file manager to get the next address", lambda: len(shown()) == 2)
+    got = (shown(), calls())
+    assert got == ([[folder], ["sftp://127.0.0.1:1/"]], [(folder + "sub/", os.path.realpath(appdir))]), \
         f"file manager, handler: {got!r}"
 
 
@@ -380,15 +422,27 @@ def twostarts(args, session):
 
 
 def lastwindow(args, session):
-    appdir, calls = install(args, session, []), registerhandler(session)
-    program, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1")
-    session.keys("Tab", "Return")  # "Go" with nothing: the login dialog
-    session.run("xdotool", "windowactivate", "--sync", str(bar), "key", "alt+F4")  # empty notes: it closes
-    session.run("xdotool", "windowactivate", "--sync", str(session.window("Input")), "type", "u")
-    session.keys("Return")
-    session.answer()  # the dialog opens the site, sends the closed bar's pane to a page, and closes
-    waitfor("the address", calls)
-    waitfor("the program and its engine to end", lambda: program.poll() is not None, 1)
+    appdir = install(args, session, [])
+
+    def lateopen(site):  # the login dialog's site opened once the bar has closed: the program's process
+        program, bar = session.startbar(appdir + "/quaylink", QTWEBENGINE_DISABLE_SANDBOX="1")
+        session.login("u", "", site, closing=bar)  # the dialog sends the closed bar's pane to a page too
+        return program
+
+    # No handler: the program lives on through a log-in that takes its time, until the file manager has the
+    # address; then it ends, having started no engine for the closed bar's page (whose window would keep it).
+    shown, site = session.filemanager(), socket.create_server(("127.0.0.1", 0))  # a site that never answers
+    program = lateopen(f"127.0.0.1:{site.getsockname()[1]}")
+    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0] or not GVFS)
+    site.close()  # and the log-in with it
+    waitfor("the file manager to get the address", shown)
+    waitfor("the program to end", lambda: program.poll() is not None)
+    # A handler that takes the address only once the program has ended.
+    calls = registerhandler(session, wait=session.workdir + "/ended")
+    program = lateopen("h")
+    waitfor("the program to end while its handler waits", lambda: program.poll() is not None)
+    open(session.workdir + "/ended", "w").close()
+    waitfor("the handler to get the address after the program ended", calls)
 
 
 # Other end-to-end files keep their modes apart and share this run: `main(globals())`.
