@@ -10,8 +10,6 @@
 import json, os, re, subprocess, sys  # noqa: E401
 from e2e_desktop import PANE, install, main, registerhandler, skipped, waitfor
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
 # A GTK 4 window of drag sources, one a row, each offering its own files as a Gdk.FileList, as
 # GNOME Files and other GTK 4 programs do, and their paths as text, as many file managers do (a
 # text box would take those). Prints "end ROW ACTION" when a drag ends.
@@ -34,24 +32,6 @@ window.present()
 GLib.MainLoop().run()
 """
 
-# Stands in for the desktop on the session bus: answers notifications and hears the taskbar
-# entry's signal, printing a line for each.
-DESKTOP = """from gi.repository import Gio, GLib
-args = "".join(f'<arg type="{t}"/>' for t in ("s", "u", "s", "s", "s", "as", "a{sv}", "i"))
-node = Gio.DBusNodeInfo.new_for_xml('<node><interface name="org.freedesktop.Notifications"><method name="Notify">'
-                                    + args + '<arg type="u" direction="out"/></method></interface></node>')
-def notify(bus, sender, path, interface, method, parameters, invocation):
-    print("notify", parameters[3], flush=True)
-    invocation.return_value(GLib.Variant("(u)", (1,)))
-def launcher(bus, sender, path, interface, signal, parameters):
-    uri, got = parameters.unpack()
-    print("launcher", uri, got.get("progress-visible"), got.get("progress", ""), flush=True)
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", 0, lambda bus, name: (bus.register_object(
-    "/org/freedesktop/Notifications", node.interfaces[0], notify, None, None), bus.signal_subscribe(
-    None, "com.canonical.Unity.LauncherEntry", "Update", None, None, 0, launcher), print("ready", flush=True)), None, None)
-GLib.MainLoop().run()
-"""
-
 UPLOADBUTTON, ADDRESSBOX, SAVEURL = (94, 74), (178, 92), (242, 74)  # in the bar's client area
 
 
@@ -61,10 +41,8 @@ def drag(session, row, to):
     source = session.origin(session.window("Drag source"))
     start, ended = (source[0] + 150, source[1] + 40 + 80 * row), session.workdir + "/source.log"
     before = open(ended).read().count("end ")
-    session.run("xdotool", "mousemove", *map(str, start), "mousedown", "1", *(word for i in range(1, 41) for word in (
-        "mousemove", *(str(a + (b - a) * i // 40) for a, b in zip(start, to)), "sleep", "0.02")),
-        *["mousemove_relative", "--", "3", "0", "sleep", "0.05", "mousemove_relative", "--", "-3", "0", "sleep", "0.05"]
-        * 10, "mouseup", "1")
+    session.drag(start, to, *["mousemove_relative", "--", "3", "0", "sleep", "0.05", "mousemove_relative", "--", "-3",
+                              "0", "sleep", "0.05"] * 10, "mouseup", "1")
     waitfor(f"the drag of row {row} to end", lambda: open(ended).read().count("end ") > before, 10)
     return re.findall(rf"^end {row} (\w+)$", open(ended).read(), re.M)[-1]
 
@@ -81,16 +59,10 @@ def upload(args, session):
                 "folder/sub/b c": os.urandom(5000), "page.txt": b"not for the page\n"}
     for name, data in contents.items():
         open(os.path.join(local, name), "wb").write(data)
-    log = work + "/site.log"
-    session.start(["/usr/bin/python3", HERE + "/siteservers.py", "ftp", "me", "pa ss", site, log, "100000"])
-    port = waitfor("the FTP server", lambda: os.path.exists(log) and re.search(r"port (\d+)", open(log).read()))[1]
+    port, _ = session.site("ftp", "me", "pa ss", site, "100000")
     address = f"ftp://me:pa%20ss@127.0.0.1:{port}/up/"
 
-    session.bus(XDG_DATA_DIRS="/usr/share")  # GVfs, started by the bus, needs the system's GSettings schemas
-    heard = work + "/desktop.log"
-    session.processes.append(subprocess.Popen(["/usr/bin/python3", "-c", DESKTOP], env=session.env,
-                                              stdout=open(heard, "w"), start_new_session=True))
-    waitfor("the stand-in notification service", lambda: "ready" in open(heard).read())
+    session.desktop()  # its notifications and taskbar, and GVfs
     session.processes.append(subprocess.Popen(
         ["/usr/bin/python3", "-c", SOURCE, json.dumps([[local + "/été 1.txt", local + "/plain.bin"], [local + "/folder"], [local + "/page.txt"]])],
         cwd=work, env=dict(session.env, GSK_RENDERER="cairo", XDG_DATA_DIRS="/usr/share"),
@@ -113,7 +85,7 @@ def upload(args, session):
     assert drag(session, 2, at(PANE)) == "copy", "the bar did not take the file dropped on the page"
     assert drag(session, 0, at(UPLOADBUTTON)) == "copy", "the bar did not take the files"
     assert drag(session, 1, at(ADDRESSBOX)) == "copy", "the bar did not take the folder"
-    said = lambda: re.findall(r"^notify (.*)$", open(heard).read(), re.M)
+    said = lambda: [summary for _, _, _, summary, *_ in session.heard("Notify")]
     waitfor("the drops' ends", lambda: len(said()) == 3)
     assert said() == [f"{n} uploaded to ftp://127.0.0.1:{port}/up/" for n in ("1 file", "2 files", "2 files")], said()
     for name, data in contents.items():  # arrived whole, and the local copy unchanged
@@ -123,8 +95,9 @@ def upload(args, session):
     session.run("xdotool", "mousemove", *map(str, at(SAVEURL)), "click", "1")
     book = appdir + "/ftpurl.txt"
     waitfor("the address saved", lambda: open(book, "rb").read() == f"{address}\r\n".encode())
-    signals = re.findall(r"^launcher (.*)$", open(heard).read(), re.M)  # up to full, then cleared
-    assert "application://quaylink.desktop True 1.0" in signals and signals[-1].endswith(" False "), signals
+    signals = session.heard("Update")  # up to full, then cleared
+    assert ["application://quaylink.desktop", {"progress-visible": True, "progress": 1.0}] in signals \
+        and signals[-1][1] == {"progress-visible": False}, signals
 
 
 if __name__ == "__main__":
