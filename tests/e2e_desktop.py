@@ -43,7 +43,6 @@ import types
 TITLE = "Quaylink -- Freeware from www.tarnholt.example"
 PANE = (178, 32)  # in the bar's client area
 ENGINE = "/usr/lib/qt6/libexec/QtWebEngineProcess"  # the web engine's helper, the first thing its start starts
-GVFS = os.path.exists("/usr/libexec/gvfsd-ftp")  # GIO's FTP client
 TYPED = "ftp://me:p;w&d@h st.example/a b 'c' \"d\" $e %20"
 
 
@@ -329,7 +328,7 @@ def filemanager(args, session):
     # takes the connection and never answers: the log-in waits until it is closed.
     folder = f"ftp://us%40er:p%3Aw@127.0.0.1:{site.getsockname()[1]}/dir/"
     session.go(folder)
-    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0] or not GVFS)
+    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0])
     waitfor("/ads.asp to show in the pane while the log-in waits",
             lambda: not args.plugin or onscreen(session, "/ads.asp", window))
     site.close()  # and the log-in with it
@@ -380,7 +379,7 @@ def lastwindow(args, session):
     # address; then it ends, having started no engine for the closed bar's page (whose window would keep it).
     shown, site = session.filemanager(), socket.create_server(("127.0.0.1", 0))  # a site that never answers
     program = lateopen(f"127.0.0.1:{site.getsockname()[1]}")
-    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0] or not GVFS)
+    waitfor("the log-in to reach the site", lambda: select.select([site], [], [], 0)[0])
     site.close()  # and the log-in with it
     waitfor("the file manager to get the address", shown)
     waitfor("the program to end", lambda: program.poll() is not None)
